@@ -1,0 +1,316 @@
+// Jobs on a real message server, which runs on the loopback address, and everything that may end meanwhile.
+#include "foundation/Json.h"
+#include "foundation/Unicode.h"
+#include "queue/Nats.h"
+#include "tests/tools/CommandRun.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace quarry::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int freePort() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(listener);
+    return ntohs(address.sin_port);
+}
+
+std::string contents(const fs::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+class Queue : public ::testing::Test {
+protected:
+    Queue() : port_(freePort()) {
+        surroundings_.addImporter("Good", "good");
+        surroundings_.addImporter("Aborts", "aborts");
+        setServer("nats://127.0.0.1:" + std::to_string(port_));
+        fs::create_directory(surroundings_.folder() / "documents");
+        startServer();
+    }
+    ~Queue() override {
+        stopServer(SIGKILL);
+        EXPECT_TRUE(surroundings_.processes().empty());
+    }
+
+    void setServer(const std::string& url) { surroundings_.setVariable("QUARRY_QUEUE", url); }
+
+    /// The server with what it has stored.
+    void startServer(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> words{NATS_SERVER,
+                                       "-a",
+                                       "127.0.0.1",
+                                       "-p",
+                                       std::to_string(port_),
+                                       "-js",
+                                       "-sd",
+                                       surroundings_.folder() / "store",
+                                       "-l",
+                                       surroundings_.folder() / "server.log"};
+        words.insert(words.end(), more.begin(), more.end());
+        std::vector<char*> arguments;
+        for (std::string& word : words) {
+            arguments.push_back(word.data());
+        }
+        arguments.push_back(nullptr);
+        server_ = ::fork();
+        if (server_ == 0) {
+            ::execv(NATS_SERVER, arguments.data());
+            ::_exit(127);
+        }
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port_));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool isThere = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            ::close(client);
+            if (isThere) {
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        ADD_FAILURE() << "no server: " << contents(surroundings_.folder() / "server.log");
+    }
+    void stopServer(int signal) {
+        if (server_ > 0) {
+            ::kill(server_, signal);
+            ::waitpid(std::exchange(server_, 0), nullptr, 0);
+        }
+    }
+    void documents(int count) const {
+        for (int i = 0; i < count; ++i) {
+            surroundings_.write("documents/" + std::to_string(i) + ".good", "x");
+        }
+    }
+    [[nodiscard]] pid_t start(const std::vector<std::string>& arguments) const {
+        const std::string name = surroundings_.folder() / "output";
+        const int output = ::open(name.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+        const pid_t command = surroundings_.start(arguments, output, output);
+        ::close(output);
+        return command;
+    }
+    /// The statuses in the shards of a folder, by the name of the document, and how often each has a line.
+    [[nodiscard]] std::map<std::string, std::vector<std::string>> resultsIn(const std::string& folder) const {
+        std::map<std::string, std::vector<std::string>> results;
+        for (const auto& entry : fs::directory_iterator(surroundings_.folder() / folder)) {
+            if (entry.path().extension() != ".jsonl") {
+                continue;
+            }
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);) {
+                const auto value = halden::valueFromJson(line);
+                const auto* fields = value ? value->as<halden::Dictionary>() : nullptr;
+                if (fields == nullptr) {
+                    ADD_FAILURE() << line;
+                    continue;
+                }
+                const auto text = [&](std::u16string_view key) {
+                    const auto* string = fields->find(key)->as<std::u16string>();
+                    return string != nullptr ? halden::utf8FromUtf16(*string) : std::string();
+                };
+                results[fs::path(text(u"path")).filename()].push_back(text(u"status"));
+            }
+        }
+        return results;
+    }
+    void expectOneResultEach(const std::string& folder, std::size_t count) const {
+        const auto results = resultsIn(folder);
+        EXPECT_EQ(results.size(), count);
+        for (const auto& [name, statuses] : results) {
+            EXPECT_EQ(statuses.size(), 1U) << name;
+        }
+    }
+
+    Surroundings surroundings_;
+    int port_;
+    pid_t server_ = 0;
+};
+
+TEST_F(Queue, EveryDocumentHasOneResult) {
+    documents(50);
+    surroundings_.write("documents/bad.aborts", "x");
+    surroundings_.write("documents/long.txt", [] {
+        std::string text;
+        std::minstd_rand random(7);
+        while (text.size() < 4'000'000) {
+            text += std::to_string(random()) + "\n";  // more than a message may have, even compressed
+        }
+        return text;
+    }());
+    const Outcome submitted = surroundings_.run({"submit", "documents"});
+    EXPECT_EQ(submitted.error, "quarry: 52 submitted, 0 of them were there before\n");
+    EXPECT_EQ(surroundings_.run({"submit", "documents"}).error, "quarry: 52 submitted, 52 of them were there before\n");
+    EXPECT_EQ(surroundings_.run({"submit"}, "{\"path\": \"/nowhere\", \"id\": \"mine\"}\nno json\n").status, 0);
+    EXPECT_EQ(surroundings_.run({"queue"}).out, "53 pending, 0 running (0 redelivered), 0 results, 0 dead\n");
+    const Outcome worked = surroundings_.run({"worker", "-j", "2", "--until-empty"});
+    EXPECT_EQ(worked.status, 0) << worked.error;
+    EXPECT_NE(worked.error.find("53 documents in "), std::string::npos) << worked.error;
+    const Outcome state = surroundings_.run({"queue"});
+    EXPECT_TRUE(state.out.starts_with("0 pending, 0 running (0 redelivered), ")) << state.out;
+    EXPECT_TRUE(state.out.ends_with(" 1 dead\n")) << state.out;
+    EXPECT_EQ(state.status, 1);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(surroundings_.run({"queue", "--output", "results"}).status, 0);
+        expectOneResultEach("results", 53);
+    }
+    auto results = resultsIn("results");
+    EXPECT_EQ(results["bad.aborts"].front(), "crash");
+    EXPECT_EQ(results["long.txt"].front(), "ok");
+    EXPECT_EQ(results["nowhere"].front(), "missing");
+}
+
+TEST_F(Queue, RequestsMayBeReferredToByTheFileTheyStandIn) {
+    documents(25);
+    std::string lines;
+    for (int i = 0; i < 25; ++i) {
+        lines += "{\"path\": \"" + (surroundings_.folder() / "documents" / (std::to_string(i) + ".good")).string() +
+                 "\", \"id\": " + std::to_string(i) + "}\n";
+    }
+    surroundings_.write("requests", lines);
+    EXPECT_EQ(surroundings_.run({"submit", "--shard", "10", "requests"}).error,
+              "quarry: 3 submitted, 0 of them were there before\n");
+    EXPECT_EQ(surroundings_.run({"worker", "-j", "2", "--until-empty", "--output", "here"}).status, 0);
+    expectOneResultEach("here", 25);
+}
+
+// Workers, helpers and the server are killed at any moment.
+TEST_F(Queue, WhateverEndsNothingIsLostOrStuck) {
+    constexpr int kCount = 3000;
+    documents(kCount);
+    ASSERT_EQ(surroundings_.run({"submit", "documents"}).status, 0);
+    std::minstd_rand random(29);
+    const auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 150)); };
+    const std::vector<std::string> command{"worker", "-j", "1", "--until-empty", "--output"};
+    const auto worker = [&](const std::string& folder) {
+        std::vector<std::string> words = command;
+        words.push_back(folder);
+        return start(words);
+    };
+    pid_t first = worker("a");
+    pid_t second = worker("b");
+    for (int round = 0; round < 3; ++round) {
+        pause();
+        ::kill(first, SIGKILL);
+        EXPECT_EQ(waitForEnd(first), 128 + SIGKILL);
+        pause();
+        for (const pid_t process : surroundings_.processes()) {
+            if (contents("/proc/" + std::to_string(process) + "/comm") == "quarry-helper\n") {
+                ::kill(process, SIGKILL);
+            }
+        }
+        first = worker("a");
+        pause();
+        stopServer(SIGKILL);
+        pause();
+        startServer();
+        pause();
+        ::kill(server_, SIGSTOP);  // a network that is away for a while
+        std::this_thread::sleep_for(1s);
+        ::kill(server_, SIGCONT);
+    }
+    EXPECT_EQ(waitForEnd(first), 0) << contents(surroundings_.folder() / "output");
+    EXPECT_EQ(waitForEnd(second), 0) << contents(surroundings_.folder() / "output");
+    EXPECT_TRUE(surroundings_.run({"queue"}).out.starts_with("0 pending, 0 running"));
+    // A document that was done and not acknowledged yet may be done by the other worker, too: by two, never lost.
+    auto all = resultsIn("a");
+    for (const auto& [name, statuses] : all) {
+        EXPECT_EQ(statuses.size(), 1U) << name;
+    }
+    for (const auto& [name, statuses] : resultsIn("b")) {
+        EXPECT_EQ(statuses.size(), 1U) << name;
+        all[name] = statuses;
+    }
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(kCount));
+}
+
+TEST_F(Queue, MessagesThatAreNotOursHaveAResult) {
+    documents(1);
+    ASSERT_EQ(surroundings_.run({"submit", "documents"}).status, 0);
+    {
+        queue::ServerOptions options;
+        options.url = "nats://127.0.0.1:" + std::to_string(port_);
+        const queue::Connection connection(options);
+        const queue::ContextOwner context = connection.context();
+        for (const std::string& text : {std::string("hello"), std::string(), std::string("\0\xFF", 2),
+                                        std::string("{\"shard\": \"/nowhere\", \"offset\": 5, \"length\": 9, "
+                                                    "\"first\": 1}")}) {
+            jsErrCode code{};
+            queue::check(js_Publish(nullptr, context.get(), "quarry.default.work", text.data(),
+                                    static_cast<int>(text.size()), nullptr, &code),
+                         "publish", code);
+        }
+    }
+    EXPECT_EQ(surroundings_.run({"worker", "--until-empty"}).status, 0);
+    EXPECT_EQ(surroundings_.run({"queue"}).out, "0 pending, 0 running (0 redelivered), 5 results, 3 dead\n");
+    EXPECT_EQ(surroundings_.run({"queue", "--output", "results"}).status, 0);
+    const std::string lines = contents(surroundings_.folder() / "results/results-00001.jsonl");
+    EXPECT_EQ(std::ranges::count(lines, '\n'), 5) << lines;
+}
+
+TEST_F(Queue, AServerThatIsNotThereOrRefusesIsNamed) {
+    setServer("nats://127.0.0.1:" + std::to_string(freePort()));
+    const Outcome absent = surroundings_.run({"queue", "--wait", "1"});
+    EXPECT_EQ(absent.status, 3);
+    EXPECT_NE(absent.error.find("; trying again\n"), std::string::npos) << absent.error;
+    stopServer(SIGTERM);
+    startServer({"--user", "ada", "--pass", "secret"});
+    const std::string port = std::to_string(port_);
+    setServer("nats://ada:wrong@127.0.0.1:" + port);
+    const Outcome refused = surroundings_.run({"queue"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.error.find("wrong"), std::string::npos) << refused.error;  // no password is shown
+    EXPECT_NE(refused.error.find("uthorization"), std::string::npos) << refused.error;
+    setServer("nats://ada:secret@127.0.0.1:" + port);
+    EXPECT_EQ(surroundings_.run({"submit"}, "{\"path\": \"/a\"}\n").status, 0);
+    EXPECT_EQ(surroundings_.run({"queue", "--job", "other"}).status, 3);
+}
+
+TEST_F(Queue, AWorkerWithoutRoomForResultsStopsAndTheWorkStays) {
+    documents(300);
+    ASSERT_EQ(surroundings_.run({"submit", "documents"}).status, 0);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    limited.rlim_cur = 20'000;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const pid_t worker = start({"worker", "-j", "2", "--until-empty", "--output", "full"});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(waitForEnd(worker), 3);
+    EXPECT_NE(contents(surroundings_.folder() / "output").find("File too large"), std::string::npos);
+    // What it had begun comes again when the server misses its signs of life; the rest at once.
+    const Outcome other = surroundings_.run({"worker", "-j", "2", "--until-empty", "--output", "full"});
+    EXPECT_EQ(other.status, 0) << other.error;
+    expectOneResultEach("full", 300);
+}
+
+}  // namespace
+}  // namespace quarry::test
