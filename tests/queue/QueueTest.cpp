@@ -1,4 +1,5 @@
 // Jobs on a real message server, which runs on the loopback address, and everything that may end meanwhile.
+#include "queue/Job.h"
 #include "queue/Nats.h"
 #include "tests/queue/QueueFixture.h"
 
@@ -168,6 +169,28 @@ TEST_F(Queue, AServerThatIsNotThereOrRefusesIsNamed) {
     setServer("nats://ada:secret@127.0.0.1:" + port);
     EXPECT_EQ(surroundings_.run({"submit"}, "{\"path\": \"/a\"}\n").status, 0);
     EXPECT_EQ(surroundings_.run({"queue", "--job", "other"}).status, 3);
+}
+
+// The connection stands, and nobody answers on it until a while has passed.
+TEST_F(Queue, WhatIsNotAnsweredIsAskedAgain) {
+    const std::string url = "nats://127.0.0.1:" + std::to_string(port_);
+    const queue::Job job("late");
+    for (const double patience : {0.1, 30.0}) {
+        const queue::Connection connection({.url = url, .credentials = {}, .authority = {}, .patience = patience});
+        const queue::ContextOwner context = connection.context();
+        ::kill(server_, SIGSTOP);
+        const pid_t server = server_;
+        std::jthread waker([server] {
+            std::this_thread::sleep_for(6s);  // longer than a question waits
+            ::kill(server, SIGCONT);
+        });
+        const auto make = [&] { connection.ask([&] { job.make(context.get()); }); };
+        if (patience < 1) {
+            EXPECT_THROW(make(), queue::QueueError);
+        } else {
+            EXPECT_NO_THROW(make());
+        }
+    }
 }
 
 TEST_F(Queue, AWorkerWithoutRoomForResultsStopsAndTheWorkStays) {
